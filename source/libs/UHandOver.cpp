@@ -73,11 +73,12 @@ struct THandOver::TState {
         Waiting.erase(std::remove(Waiting.begin(), Waiting.end(), call), Waiting.end());
         Changed.notify_all();
     }
-    std::shared_ptr<TCall> FirstQueued() const
+    std::shared_ptr<TCall> First(TStage stage) const
     {
-        const auto it = std::find_if(Waiting.begin(), Waiting.end(), [](const auto &c) { return c->Stage == stQueued; });
+        const auto it = std::find_if(Waiting.begin(), Waiting.end(), [stage](const auto &c) { return c->Stage == stage; });
         return it == Waiting.end() ? nullptr : *it;
     }
+    std::shared_ptr<TCall> FirstQueued() const { return First(stQueued); }
     // Runs a queued call in the owner's thread with the lock released, or cancels it once closed.
     void Serve(const std::shared_ptr<TCall> &call, std::unique_lock<std::mutex> &lock)
     {
@@ -265,17 +266,15 @@ void THandOver::Join()
         return;
     if (s.InOwnerThread()) {
         std::unique_lock lock(s.Lock);
-        // Running now means running further up this thread's stack, which cannot return before
-        // the join does: the worker goes on without waiting for it.
+        // Calls run in this thread only, so one running now runs further up this thread's stack
+        // and cannot return before the join does: its worker goes on without waiting for it. The
+        // worker lists its call only after posting it, so such a call may turn up while the join
+        // already waits: it is let go then too.
         while (true) {
-            const auto it = std::find_if(s.Waiting.begin(), s.Waiting.end(), [](const auto &c) { return c->Stage == stRunning; });
-            if (it == s.Waiting.end())
-                break;
-            s.Settle(*it, stLetGo);
-        }
-        while (true) {
-            s.Changed.wait(lock, [&] { return s.Ended || s.FirstQueued(); });
-            if (const auto call = s.FirstQueued())
+            s.Changed.wait(lock, [&] { return s.Ended || s.FirstQueued() || s.First(stRunning); });
+            if (const auto running = s.First(stRunning))
+                s.Settle(running, stLetGo);
+            else if (const auto call = s.FirstQueued())
                 s.Serve(call, lock);
             else
                 break;
