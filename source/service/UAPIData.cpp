@@ -473,13 +473,38 @@ void DecodeSequence(const uint8_t *&p, char16_t *&out)
     }
 }
 
-// The characters of valid UTF-8 without escapes into `out` (room for `size` units); the count
-// of units written. Runs of ASCII, most of an answer, are widened eight bytes at a time.
-size_t DecodePlain(const char *text, size_t size, char16_t *out)
+// The UTF-16 length of valid UTF-8: one unit a character, two for one beyond the basic plane,
+// that is every byte but the continuation bytes, and the lead bytes of four once more.
+size_t Utf16Length(const char *text, size_t size)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(text);
+    constexpr uint64_t High = 0x8080808080808080u;
+    size_t skipped = 0;
+    size_t doubled = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t block;
+        std::memcpy(&block, p + i, sizeof block);
+        if ((block & High) == 0)
+            continue;
+        // Each byte's top bit against the bits below it in the same byte.
+        skipped += size_t(__builtin_popcountll(block & ~(block << 1) & High));
+        doubled += size_t(__builtin_popcountll(block & (block << 1) & (block << 2) & (block << 3) & High));
+    }
+    for (; i < size; ++i) {
+        skipped += (p[i] & 0xC0) == 0x80;
+        doubled += p[i] >= 0xF0;
+    }
+    return size - skipped + doubled;
+}
+
+// The characters of valid UTF-8 without escapes into `out` (room for Utf16Length units). Runs of
+// ASCII, most of an answer, are widened eight bytes at a time; the two-byte sequences of
+// Cyrillic text are decoded in the loop itself.
+void DecodePlain(const char *text, size_t size, char16_t *out)
 {
     const auto *p = reinterpret_cast<const uint8_t *>(text);
     const auto *const end = p + size;
-    char16_t *const first = out;
     while (p < end) {
         if (end - p >= 8) {
             uint64_t block;
@@ -496,11 +521,13 @@ size_t DecodePlain(const char *text, size_t size, char16_t *out)
         if (c < 0x80) {
             *out++ = c;
             ++p;
+        } else if (c < 0xE0) {
+            *out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
         } else {
             DecodeSequence(p, out);
         }
     }
-    return size_t(out - first);
 }
 
 // The cells met lately in each column, by their JSON text. Answers repeat short values down their
@@ -560,6 +587,8 @@ public:
     TResult Parse(const char *text, size_t size, size_t capacity);
 
 private:
+    TResult ParseMembers(const char *text, size_t size, size_t capacity);
+
     // The member of the answer being read.
     enum TMember : uint8_t { mbOther, mbCode, mbCount, mbFields, mbData, mbRaw };
 
@@ -620,7 +649,7 @@ private:
     int FColumn = -1; // the first column of the current key; -1 when none
 };
 
-TStreamReader::TResult TStreamReader::Parse(const char *text, size_t size, size_t capacity)
+TStreamReader::TResult TStreamReader::ParseMembers(const char *text, size_t size, size_t capacity)
 {
     if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
         text += 3; // a byte-order mark ahead of the answer
@@ -689,12 +718,19 @@ TStreamReader::TResult TStreamReader::Parse(const char *text, size_t size, size_
     // Whatever follows the answer object is not part of the answer.
     if (!(FSeen & (1u << mbFields)) || !(FSeen & (1u << mbData)))
         return Declined;
-    if (FParts.Type != datNull) {
+    return Read;
+}
+
+TStreamReader::TResult TStreamReader::Parse(const char *text, size_t size, size_t capacity)
+{
+    // The parser and its index of the whole text are gone before the row table is made.
+    const TResult result = ParseMembers(text, size, capacity);
+    if (result == Read && FParts.Type != datNull) {
         if (FBuilt.size() > size_t(std::numeric_limits<int>::max()))
             return Declined;
         FParts.Rows = RowTable(FBuilt);
     }
-    return Read;
+    return result;
 }
 
 bool TStreamReader::Member(TMember member, od::value value)
@@ -1116,13 +1152,16 @@ bool TStreamReader::String(od::value value, std::string_view token, QString &tex
         return false;
     const char *begin = token.data() + 1;
     const size_t size = token.size() - 2;
+    // The parser has checked the text as UTF-8 without raw control characters; a string without
+    // escapes is decoded straight into a text of its exact length.
+    if (!std::memchr(begin, '\\', size)) {
+        text = QString(qsizetype(Utf16Length(begin, size)), Qt::Uninitialized);
+        DecodePlain(begin, size, reinterpret_cast<char16_t *>(text.data()));
+        return true;
+    }
     FScratch.resize(std::max(FScratch.size(), size));
     size_t units = 0;
-    // The parser has checked the text as UTF-8 without raw control characters; a string without
-    // escapes is only decoded.
-    if (!std::memchr(begin, '\\', size))
-        units = DecodePlain(begin, size, FScratch.data());
-    else if (!Decode(raw.raw(), FScratch.data(), units))
+    if (!Decode(raw.raw(), FScratch.data(), units))
         return false;
     text = QString(reinterpret_cast<const QChar *>(FScratch.data()), qsizetype(units));
     return true;
