@@ -1,6 +1,8 @@
 // Building a service answer (parse, rows, column positions) next to a bare QJsonDocument parse of
 // the same text, for answers of 1, 10 and 100 MB: rows of 12 text columns, Cyrillic titles
-// among them, as objects and as arrays. Prints the throughput ratio per size after the runs.
+// among them, as objects and as arrays. Prints the throughput ratio per size after the runs: each
+// result built and freed, and built alone (freed with the clock stopped), since the answer's many
+// small texts cost most of their time when they are freed, where a document frees few blocks.
 //
 // Peak memory: "bench_answer --peak <MB> <none|json|answer|text> [arrays]" builds the answer text
 // and parses it once, then exits; run it under /usr/bin/time -f %M, one process per size
@@ -102,6 +104,35 @@ void BM_FromJson(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// Construction alone: each leg's result is destroyed with the clock stopped.
+void BM_FromJsonBuild(benchmark::State &state)
+{
+    const QByteArray &text = Answer(state);
+    for (auto _ : state) {
+        auto document = std::make_unique<QJsonDocument>(QJsonDocument::fromJson(text));
+        benchmark::DoNotOptimize(document->isObject());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_AnswerBuild(benchmark::State &state)
+{
+    const QByteArray &text = Answer(state);
+    for (auto _ : state) {
+        auto answer = std::make_unique<TAPIDataAnswer>();
+        if (answer->ParseUtf8(text) != 0)
+            state.SkipWithError("answer not read");
+        benchmark::DoNotOptimize(answer->Data().RowCount());
+        state.PauseTiming();
+        answer.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 void BM_Answer(benchmark::State &state)
 {
     const QByteArray &text = Answer(state);
@@ -164,6 +195,18 @@ BENCHMARK(BM_Answer)->Args({100, 0})->Apply(Sizes);
 BENCHMARK(BM_AnswerFromText)->Args({100, 0})->Apply(Sizes);
 BENCHMARK(BM_FromJson)->Args({100, 1})->Apply(Sizes);
 BENCHMARK(BM_Answer)->Args({100, 1})->Apply(Sizes);
+BENCHMARK(BM_FromJsonBuild)->Args({1, 0})->Apply(Sizes);
+BENCHMARK(BM_AnswerBuild)->Args({1, 0})->Apply(Sizes);
+BENCHMARK(BM_FromJsonBuild)->Args({1, 1})->Apply(Sizes);
+BENCHMARK(BM_AnswerBuild)->Args({1, 1})->Apply(Sizes);
+BENCHMARK(BM_FromJsonBuild)->Args({10, 0})->Apply(Sizes);
+BENCHMARK(BM_AnswerBuild)->Args({10, 0})->Apply(Sizes);
+BENCHMARK(BM_FromJsonBuild)->Args({10, 1})->Apply(Sizes);
+BENCHMARK(BM_AnswerBuild)->Args({10, 1})->Apply(Sizes);
+BENCHMARK(BM_FromJsonBuild)->Args({100, 0})->Apply(Sizes);
+BENCHMARK(BM_AnswerBuild)->Args({100, 0})->Apply(Sizes);
+BENCHMARK(BM_FromJsonBuild)->Args({100, 1})->Apply(Sizes);
+BENCHMARK(BM_AnswerBuild)->Args({100, 1})->Apply(Sizes);
 
 // Keeps each run's throughput so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -207,7 +250,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nrows     size    answer/fromJson  text/fromJson  tree reader/fromJson\n");
+    std::printf("\nrows     size    answer/fromJson  text/fromJson  tree reader/fromJson  built alone/fromJson built alone\n");
     for (const char *shape : {"0", "1"}) {
         for (const char *size : {"1", "10", "100"}) {
             const std::string suffix = std::string("/MB:") + size + "/arrays:" + shape + "/min_time:1.000";
@@ -218,9 +261,12 @@ int main(int argc, char **argv)
                 const double r = reporter.speed[name + suffix] / base;
                 return r > 0 ? QByteArray::number(r, 'f', 2) : QByteArray("-");
             };
-            std::printf("%-7s %3s MB  %15s  %13s  %20s\n", *shape == '1' ? "arrays" : "objects", size,
+            const double built = reporter.speed["BM_FromJsonBuild" + suffix];
+            const double alone = built > 0 ? reporter.speed["BM_AnswerBuild" + suffix] / built : 0;
+            std::printf("%-7s %3s MB  %15s  %13s  %20s  %36s\n", *shape == '1' ? "arrays" : "objects", size,
                         ratio("BM_Answer").constData(), ratio("BM_AnswerFromText").constData(),
-                        ratio("BM_AnswerTree").constData());
+                        ratio("BM_AnswerTree").constData(),
+                        alone > 0 ? QByteArray::number(alone, 'f', 2).constData() : "-");
         }
     }
     benchmark::Shutdown();

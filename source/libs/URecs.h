@@ -517,8 +517,10 @@ private:
     {
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        for (TRec<T> *row : rows)
-            delete row;
+        // Last first: rows of a table are mostly allocated in order, and the allocator takes
+        // blocks back in the reverse order for less work than in the same one.
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            delete *it;
     }
     std::unique_ptr<TRec<T>> NewRow() const { return std::make_unique<TRec<T>>(FSubItemCount); }
     TRec<T> *Adopt(std::unique_ptr<TRec<T>> row)

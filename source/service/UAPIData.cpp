@@ -487,9 +487,11 @@ size_t Utf16Length(const char *text, size_t size)
         std::memcpy(&block, p + i, sizeof block);
         if ((block & High) == 0)
             continue;
-        // Each byte's top bit against the bits below it in the same byte.
-        skipped += size_t(__builtin_popcountll(block & ~(block << 1) & High));
-        doubled += size_t(__builtin_popcountll(block & (block << 1) & (block << 2) & (block << 3) & High));
+        // Each byte's top bit against the bits below it in the same byte; the bits left are
+        // counted by summing the bytes with one multiplication (no popcount instruction is assumed).
+        constexpr uint64_t Ones = 0x0101010101010101u;
+        skipped += size_t((((block & ~(block << 1) & High) >> 7) * Ones) >> 56);
+        doubled += size_t((((block & (block << 1) & (block << 2) & (block << 3) & High) >> 7) * Ones) >> 56);
     }
     for (; i < size; ++i) {
         skipped += (p[i] & 0xC0) == 0x80;
