@@ -132,7 +132,9 @@ TDataManager::~TDataManager()
 
 void TDataManager::Prepare(TDataLoader *Task) const
 {
-    Task->SetHost(FHost + Task->Host());
+    // A task run again already carries the prefix: a second one would name no script.
+    if (FHost.isEmpty() || !Task->Host().startsWith(FHost))
+        Task->SetHost(FHost + Task->Host());
     Task->SetProxy(FProxy);
 }
 

@@ -414,6 +414,16 @@ TEST_F(DataLoaderTest, ErrorStartsEmptyAtEveryRun)
     EXPECT_EQ(other->Error(), QString());
 }
 
+TEST_F(DataLoaderTest, ATaskRunAgainKeepsItsAddress)
+{
+    std::unique_ptr<TDataLoader> task(NewTask());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NE(manager.TaskRun(task.get()), nullptr);
+        EXPECT_EQ(task->Host(), manager.Host() + QString::fromLatin1(TAPIOperations::ScriptQuery));
+    }
+}
+
 TEST(TaskListManager, RemoveMovesTheLastTaskAndNotifiesOnlyOnChange)
 {
     TTaskListManager list;
