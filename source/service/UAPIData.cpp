@@ -633,6 +633,10 @@ private:
     bool Whole(od::value value, int64_t &whole);
     bool Fields(od::value value);
     bool Rows(od::value value);
+    // Rows met ahead of the columns: checked and their place kept, to be read once the columns
+    // are known (ReadLater), as the tree reader looks up object rows after the whole document.
+    bool Later(od::value value);
+    bool ReadLater(const char *text, size_t capacity);
     bool Raw(od::value value);
     bool ObjectRow(od::object object);
     bool ArrayRow(od::array array);
@@ -647,6 +651,7 @@ private:
     TAnswerParts &FParts;
     unsigned FSeen = 0; // the members met so far, a bit each
     bool FFieldsDone = false;
+    std::string_view FLater; // rows to read once the columns are known
     TCellCache FCache;
     std::vector<QString> FCells; // the cells of the array row being read
     std::vector<std::unique_ptr<TRec<QString>>> FBuilt;
@@ -738,6 +743,8 @@ TStreamReader::TResult TStreamReader::ParseMembers(const char *text, size_t size
     // Whatever follows the answer object is not part of the answer.
     if (!(FSeen & (1u << mbFields)) || !(FSeen & (1u << mbData)))
         return Declined;
+    if (!FLater.empty() && !ReadLater(text, capacity))
+        return failed();
     return Read;
 }
 
@@ -763,7 +770,7 @@ bool TStreamReader::Member(TMember member, od::value value)
     case mbFields:
         return Fields(value);
     case mbData:
-        return Rows(value);
+        return FFieldsDone ? Rows(value) : Later(value);
     case mbRaw:
         return Raw(value);
     case mbOther:
@@ -864,6 +871,32 @@ bool TStreamReader::Rows(od::value value)
         }
     }
     return true;
+}
+
+bool TStreamReader::Later(od::value value)
+{
+    od::json_type type;
+    if (value.type().get(type))
+        return false;
+    if (type != od::json_type::array && type != od::json_type::object)
+        return Rows(value); // no rows: the columns are not needed
+    const char *begin = value.raw_json_token().data();
+    const char *next = nullptr;
+    if (!Skip(value, 2) || value.current_location().get(next))
+        return false;
+    FLater = Trimmed(std::string_view(begin, size_t(next - begin)));
+    return true;
+}
+
+bool TStreamReader::ReadLater(const char *text, size_t capacity)
+{
+    // A parser of its own, whose index covers the rows only.
+    od::parser parser;
+    od::document document;
+    od::value rows;
+    const size_t room = capacity - size_t(FLater.data() - text);
+    return !parser.iterate(FLater.data(), FLater.size(), room).get(document) && !document.get_value().get(rows)
+           && Rows(rows);
 }
 
 bool TStreamReader::Raw(od::value value)

@@ -68,9 +68,9 @@ public:
     // The code of an answer the client could not read.
     static constexpr uint16_t ErrorUnreadable = 4;
 
-    // How the text is read. Stream: one pass, cells taken as they arrive; it declines whatever
-    // it would not read exactly like Tree: lenient or malformed JSON, a member given twice,
-    // object rows ahead of the column list, an unreadable answer. Tree: the whole document
+    // How the text is read. Stream: one pass, cells taken as they arrive (rows ahead of the
+    // column list are read again once it is known); it declines whatever it would not read
+    // exactly like Tree: lenient or malformed JSON, a member given twice, an unreadable answer. Tree: the whole document
     // first, then the rows. Auto: Stream, and Tree for what Stream declines, except a text cut
     // short, which neither can read.
     enum class TReader : uint8_t { Auto, Stream, Tree };
