@@ -190,10 +190,7 @@ public:
     qsizetype SizeHint() const override { return 0; }
     void ForEach(const std::function<void(const QJsonObject &)> &Element) override
     {
-        const auto result = FRaw.ForEach(FName, [&Element](const QJsonValue &value) {
-            if (value.isObject())
-                Element(value.toObject());
-        });
+        const auto result = FRaw.ForEachObject(FName, Element);
         if (result != TAPIRawText::reRead)
             throw std::runtime_error("reference set cut short");
     }

@@ -456,6 +456,38 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Where the value that opens at `p` in checked JSON text ends: past its closing bracket or quote,
+// or for another scalar at the blank, comma or bracket after it.
+const char *ValueEnd(const char *p, const char *end)
+{
+    size_t depth = 0;
+    bool inString = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\') {
+                ++p;
+            } else if (c == '"') {
+                inString = false;
+                if (depth == 0)
+                    return p + 1;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                return p;
+            if (--depth == 0)
+                return p + 1;
+        } else if (depth == 0 && (c == ',' || IsBlank(c))) {
+            return p;
+        }
+    }
+    return end;
+}
+
 // A value's JSON text reaches to the next structural character; the blanks before it are not the
 // value's.
 std::string_view Trimmed(std::string_view token)
@@ -1374,25 +1406,32 @@ bool TAPIRawText::HasArray(QLatin1StringView Name) const
     return member && FText.at(member->Offset) == '[';
 }
 
-TAPIRawText::TElements TAPIRawText::ForEach(QLatin1StringView Name,
-                                            const std::function<void(const QJsonValue &)> &Element) const
+TAPIRawText::TElements TAPIRawText::ForEachObject(QLatin1StringView Name,
+                                                  const std::function<void(const QJsonObject &)> &Element) const
 {
     if (!HasArray(Name))
         return reNoArray;
     const TMember *member = Find(Name);
-    // Read by a parser of its own: its index covers this member only.
-    TSpanReader reader;
-    od::array array;
-    if (!reader.Open(FText, member->Offset, member->Size) || reader.Document().get_array().get(array))
-        return reUnreadable;
-    for (auto item : array) {
-        od::value value;
-        QJsonValue element;
-        if (item.get(value) || !reader.Json(value, element, 4))
+    // Each element's text is found by its brackets and read on its own, by the tree reader itself:
+    // no index of the whole set is made, and the element comes out as the tree reader has it.
+    const char *p = FText.constData() + member->Offset + 1;
+    const char *const end = FText.constData() + member->Offset + member->Size - 1; // the closing bracket
+    for (;;) {
+        while (p < end && (IsBlank(*p) || *p == ','))
+            ++p;
+        if (p >= end)
+            return reRead;
+        const char *const first = p;
+        p = ValueEnd(p, end);
+        if (*first != '{')
+            continue;
+        const QByteArray text = MarksEscaped(QByteArray::fromRawData(first, p - first));
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
             return reUnreadable;
-        Element(element);
+        Element(document.object());
     }
-    return reRead;
 }
 
 TAPIDataAnswer::TAPIDataAnswer() : FField(std::make_unique<TUAPIKeyList>()), FData(std::make_unique<TAPIDataArray>())

@@ -3,6 +3,7 @@
 #include "UAPIDataArray.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -21,9 +22,8 @@ struct TAnswerParts;
 
 // An answer's "raw" object kept as its JSON text, as the one-pass reader read and checked it,
 // instead of as a tree: a tree of a large organisation's reference sets costs several times its
-// text. A member is read on its own, an array member one element at a time, each value built by
-// the same reader that builds the tree, so either way gives the same values. Shares its text
-// when copied.
+// text. A member is read on its own, an array member one element at a time, each element read
+// as the tree reader reads it, so either way gives the same values. Shares its text when copied.
 class TAPIRawText {
 public:
     TAPIRawText() = default;
@@ -35,10 +35,11 @@ public:
     // Whether the member Name is there and an array; of a name given twice the later counts.
     bool HasArray(QLatin1StringView Name) const;
     enum TElements : uint8_t { reRead, reNoArray, reUnreadable };
-    // Element gets each element of the member Name in order, of a name given twice the later
-    // member's, as in the tree. reNoArray: no such member or it is no array, reUnreadable:
-    // the text failed part way (no room for it, say); Element is called for no element or some.
-    TElements ForEach(QLatin1StringView Name, const std::function<void(const QJsonValue &)> &Element) const;
+    // Element gets each element of the member Name that is an object, in order, of a name given
+    // twice the later member's, as in the tree; the other elements are passed over. reNoArray: no
+    // such member or it is no array; reUnreadable: the text failed part way (no room for it, say),
+    // after Element was called for the elements before.
+    TElements ForEachObject(QLatin1StringView Name, const std::function<void(const QJsonObject &)> &Element) const;
 
 private:
     friend class TAPIDataAnswer;

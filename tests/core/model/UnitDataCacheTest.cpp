@@ -504,6 +504,8 @@ TEST(UnitDataCache, SetsReadFromTheAnswersTextLoadAsFromTheTree)
         R"({ "town" : [ {"town": 1} ] , "town" : [ { "t\u006fwn" : 2 , "title" : "a\"b\u0000" } , 4 ] ,
              "regi\u006fn" : [ ] , "TOWN": [{"town": 9}] })",
         R"({})",
+        // Brackets, commas and escaped quotes inside texts; elements nested and written tight.
+        R"({"region":[{"region":"a,]}\\","title":"[{\"x\""},"]",{"region":2,"title":{"t":["}",{}]}},[{"region":3}],{"region":4,"title":"\\\""}]})",
         R"({"doc_template": [{"doc_template": 1, "doc_type": "act", "fid": "77", "fhash": "0123456789abcdef0123456789abcdefX",
                               "updated": "2026-01-15 10:20:30", "ext": "docx", "state": "enabled"},
                              {"doc_template": 2, "doc_type": "nonsense", "updated": "yesterday"}],
