@@ -1412,8 +1412,9 @@ TAPIRawText::TElements TAPIRawText::ForEachObject(QLatin1StringView Name,
     if (!HasArray(Name))
         return reNoArray;
     const TMember *member = Find(Name);
-    // Each element's text is found by its brackets and read on its own, by the tree reader itself:
-    // no index of the whole set is made, and the element comes out as the tree reader has it.
+    // Each element's text is found by its brackets and read on its own: no index of the whole set
+    // is made, only of one element at a time.
+    TSpanReader reader;
     const char *p = FText.constData() + member->Offset + 1;
     const char *const end = FText.constData() + member->Offset + member->Size - 1; // the closing bracket
     for (;;) {
@@ -1425,12 +1426,12 @@ TAPIRawText::TElements TAPIRawText::ForEachObject(QLatin1StringView Name,
         p = ValueEnd(p, end);
         if (*first != '{')
             continue;
-        const QByteArray text = MarksEscaped(QByteArray::fromRawData(first, p - first));
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
+        od::value value;
+        QJsonValue element;
+        if (!reader.Open(FText, first - FText.constData(), p - first) || reader.Document().get_value().get(value)
+            || !reader.Json(value, element, 4) || !element.isObject())
             return reUnreadable;
-        Element(document.object());
+        Element(element.toObject());
     }
 }
 
