@@ -1424,6 +1424,8 @@ TAPIRawText::TElements TAPIRawText::ForEachObject(QLatin1StringView Name,
             return reRead;
         const char *const first = p;
         p = ValueEnd(p, end);
+        if (p == first)
+            return reUnreadable; // a bracket out of place: never so in a checked text
         if (*first != '{')
             continue;
         od::value value;
