@@ -143,14 +143,18 @@ void BM_Answer(benchmark::State &state)
 }
 BENCHMARK(BM_Answer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Into one cache, run after run, as repeated connections load into the core's cache.
+// Into one cache, run after run, as repeated connections load into the core's cache; from the
+// sets' text, as Start hands them over.
 void BM_LoadSet(benchmark::State &state)
 {
     TAPIDataAnswer answer;
     answer.ParseUtf8(AnswerBytes());
+    const TAPIRawText raw = answer.TakeRawText();
+    if (raw.IsNull())
+        state.SkipWithError("the sets are not kept as text");
     TDataCache cache;
     for (auto _ : state)
-        if (!cache.LoadSet(answer.Raw()))
+        if (!cache.LoadSet(raw))
             state.SkipWithError("LoadSet failed");
 }
 BENCHMARK(BM_LoadSet)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -102,8 +102,9 @@ bool TComplex::Start()
     TakeSettings(answer->Data());
     // Document tracking starts with the first connection and stays on.
     FDocManager->SetActive(true);
-    // The reference sets go over to the cache, not shared: a large answer is freed as it loads.
-    return FCache->LoadSet(answer->TakeRaw());
+    // The reference sets go over to the cache as the answer's text, read one element at a time:
+    // a tree of them all would cost several times the answer.
+    return FCache->LoadSet(*answer);
 }
 
 void TComplex::TakeSettings(const TAPIDataArray &Data)

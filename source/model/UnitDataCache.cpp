@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -136,39 +137,93 @@ std::unique_ptr<T> newItem()
         return std::make_unique<T>();
 }
 
-// Replaces the list's items with those of Set, an array of objects, when Set is an array, and
-// Index with the list's keys. The new items are built aside and sorted there by their keys
-// alone (the service mostly sends them in key order, so a run in order costs no sort): a
-// failure part-way leaves the list as it was. Release: Set is the only holder of its array,
-// whose elements are freed one by one as they are read.
+// The elements of one set, from a tree or from the answer's text.
+class TSetElements {
+public:
+    virtual ~TSetElements() = default;
+    // False when the set is missing or no array: its list stays as it is.
+    virtual bool IsArray() = 0;
+    // How many elements to make room for.
+    virtual qsizetype SizeHint() const = 0;
+    // Each element that is an object, in the set's order; throws where the set cannot be read.
+    virtual void ForEach(const std::function<void(const QJsonObject &)> &Element) = 0;
+};
+
+// Release: Set is the only holder of its array, whose elements are freed one by one as they are read.
+class TTreeElements : public TSetElements {
+public:
+    TTreeElements(QJsonValue &&Set, bool Release) : FRelease(Release)
+    {
+        if (Set.isArray()) {
+            FArray = Set.toArray();
+            FIsArray = true;
+        }
+        Set = QJsonValue();
+    }
+    bool IsArray() override { return FIsArray; }
+    qsizetype SizeHint() const override { return FArray.size(); }
+    void ForEach(const std::function<void(const QJsonObject &)> &Element) override
+    {
+        for (qsizetype i = 0, n = FArray.size(); i < n; ++i) {
+            const QJsonValue value = FArray.at(i);
+            if (!value.isObject())
+                continue;
+            const QJsonObject element = value.toObject();
+            if (FRelease)
+                FArray.replace(i, QJsonValue()); // the element goes with the end of this step
+            Element(element);
+        }
+    }
+
+private:
+    QJsonArray FArray;
+    bool FIsArray = false;
+    bool FRelease;
+};
+
+// A set of the answer's text, read one element at a time: only the element being converted is
+// ever a tree.
+class TTextElements : public TSetElements {
+public:
+    TTextElements(const TAPIRawText &Raw, QLatin1StringView Name) : FRaw(Raw), FName(Name) {}
+    bool IsArray() override { return FRaw.HasArray(FName); }
+    qsizetype SizeHint() const override { return 0; }
+    void ForEach(const std::function<void(const QJsonObject &)> &Element) override
+    {
+        const auto result = FRaw.ForEachObject(FName, Element);
+        if (result != TAPIRawText::reRead)
+            throw std::runtime_error("reference set cut short");
+    }
+
+private:
+    const TAPIRawText &FRaw;
+    QLatin1StringView FName;
+};
+
+// Replaces the list's items with those of Set when Set is an array, and Index with the list's
+// keys. The new items are built aside and sorted there by their keys alone (the service mostly
+// sends them in key order, so a run in order costs no sort): a failure part-way leaves the list
+// as it was.
 template <class T>
-void loadList(TUDataSource &List, QJsonValue Set, bool Release, QLatin1StringView KeyName, QLatin1StringView TitleName,
+void loadList(TUDataSource &List, TSetElements &Set, QLatin1StringView KeyName, QLatin1StringView TitleName,
               std::vector<TDataCacheKey> &Index)
 {
-    if (!Set.isArray())
+    if (!Set.IsArray())
         return;
-    QJsonArray array = Set.toArray();
-    Set = QJsonValue();
     std::vector<TDataCacheKey> items;
     const auto owned = qScopeGuard([&items] {
         for (const TDataCacheKey &entry : items)
             delete entry.Item;
     });
-    items.reserve(size_t(array.size()));
+    items.reserve(size_t(Set.SizeHint()));
     bool ordered = true;
     const QLatin1StringView colorName = ToName(dft_color);
-    for (qsizetype i = 0, n = array.size(); i < n; ++i) {
-        const QJsonValue value = array.at(i);
-        if (!value.isObject())
-            continue;
-        const QJsonObject element = value.toObject();
-        if (Release)
-            array.replace(i, QJsonValue()); // the element goes with the end of this step
+    Set.ForEach([&](const QJsonObject &element) {
         const TUDataKey id = keyOf(element.value(KeyName));
         if (ordered && !items.empty()) {
             const int c = items.back().Item->ID().Compare(id);
             if (c == 0)
-                continue; // the first of equal keys wins
+                return; // the first of equal keys wins
             ordered = c < 0;
         }
         auto item = newItem<T>();
@@ -180,7 +235,7 @@ void loadList(TUDataSource &List, QJsonValue Set, bool Release, QLatin1StringVie
         readMembers(*item, element);
         items.push_back({TDataCacheKey::PrefixOf(id), item.get()});
         (void)item.release();
-    }
+    });
     if (!ordered) {
         // Stable, so the first of equal keys in the set's order leads its run and stays.
         std::stable_sort(items.begin(), items.end(), [](const TDataCacheKey &l, const TDataCacheKey &r) {
@@ -204,7 +259,7 @@ void loadList(TUDataSource &List, QJsonValue Set, bool Release, QLatin1StringVie
     Index = std::move(index);
 }
 
-using TListLoader = void (*)(TUDataSource &, QJsonValue, bool, QLatin1StringView, QLatin1StringView,
+using TListLoader = void (*)(TUDataSource &, TSetElements &, QLatin1StringView, QLatin1StringView,
                              std::vector<TDataCacheKey> &);
 
 // The service sets in the order they are loaded.
@@ -384,9 +439,9 @@ void TDataCache::Reindex(TDataCacheType Index)
 
 namespace {
 
-// LoadSet over the sets of Raw; Release: Raw is the only holder of its object.
-template <class TObject>
-bool loadSets(TObject &Raw, bool Release, const std::array<std::unique_ptr<TUDataSource>, DataCacheTypeCount> &Data,
+// LoadSet over the sets that Elements gives by name.
+template <class TElementsOf>
+bool loadSets(const TElementsOf &Elements, const std::array<std::unique_ptr<TUDataSource>, DataCacheTypeCount> &Data,
               std::array<std::vector<TDataCacheKey>, DataCacheTypeCount> &Index)
 {
     for (const TSetSpec &set : kSets) {
@@ -394,12 +449,8 @@ bool loadSets(TObject &Raw, bool Release, const std::array<std::unique_ptr<TUDat
         const QLatin1StringView keyName = ToName(user ? dft_login : set.Set);
         const QLatin1StringView titleName = ToName(user ? dft_user_name : dft_title);
         try {
-            QJsonValue value;
-            if constexpr (std::is_const_v<TObject>)
-                value = Raw.value(ToName(set.Set));
-            else
-                value = Raw.take(ToName(set.Set));
-            set.Load(*Data[set.Type], std::move(value), Release, keyName, titleName, Index[set.Type]);
+            std::unique_ptr<TSetElements> elements = Elements(ToName(set.Set));
+            set.Load(*Data[set.Type], *elements, keyName, titleName, Index[set.Type]);
         } catch (...) {
             return false;
         }
@@ -414,7 +465,9 @@ bool TDataCache::LoadSet(const QJsonValue &Raw)
     if (!Raw.isObject())
         return false; // wrong type data
     const QJsonObject raw = Raw.toObject();
-    return loadSets(raw, false, FData, FIndex);
+    return loadSets(
+        [&raw](QLatin1StringView Name) { return std::make_unique<TTreeElements>(raw.value(Name), false); }, FData,
+        FIndex);
 }
 
 bool TDataCache::LoadSet(QJsonValue &&Raw)
@@ -424,7 +477,22 @@ bool TDataCache::LoadSet(QJsonValue &&Raw)
     QJsonObject raw = Raw.toObject();
     Raw = QJsonValue(QJsonValue::Undefined);
     // Each set leaves the object as it is loaded and its elements as they are read.
-    return loadSets(raw, true, FData, FIndex);
+    return loadSets([&raw](QLatin1StringView Name) { return std::make_unique<TTreeElements>(raw.take(Name), true); },
+                    FData, FIndex);
+}
+
+bool TDataCache::LoadSet(const TAPIRawText &Raw)
+{
+    if (Raw.IsNull())
+        return false; // no object
+    return loadSets([&Raw](QLatin1StringView Name) { return std::make_unique<TTextElements>(Raw, Name); }, FData,
+                    FIndex);
+}
+
+bool TDataCache::LoadSet(TAPIDataAnswer &Answer)
+{
+    const TAPIRawText text = Answer.TakeRawText();
+    return text.IsNull() ? LoadSet(Answer.TakeRaw()) : LoadSet(text);
 }
 
 void TDataCache::StopTask()
@@ -465,7 +533,7 @@ void TDataCache::TaskSuccess(TDataLoader *Task)
     // Forgotten before the handlers run, so that one of them may start the next reload.
     FTask = nullptr;
     TAPIDataAnswer *answer = Task->Answer();
-    if (answer && answer->Error() == 0 && !answer->Raw().isUndefined() && LoadSet(answer->TakeRaw())) {
+    if (answer && answer->Error() == 0 && LoadSet(*answer)) {
         if (FOnSet)
             FOnSet(this);
         return;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class TAPIDataAnswer;
+class TAPIRawText;
 class TComplex;
 class TDataCache;
 class TDataLoader;
@@ -94,6 +96,13 @@ public:
     // The same for a value the caller gives up: each set's elements are freed as soon as they
     // are read, so a large answer and its items are not both held whole. Raw is left empty.
     bool LoadSet(QJsonValue &&Raw);
+    // The same for the sets as the answer's text: read one set and one element at a time, each
+    // element converted as from the tree, so no tree of the whole object is ever made. A null
+    // text is no object.
+    bool LoadSet(const TAPIRawText &Raw);
+    // The answer's raw value, taken from it: from its text where the answer keeps it so, else
+    // from its tree.
+    bool LoadSet(TAPIDataAnswer &Answer);
     // Asks the service for a fresh copy of the service sets (the "cache" action) and returns at
     // once; a reload still running is stopped first. OnSet follows a reload that filled the
     // lists, OnError any other outcome.

@@ -29,6 +29,16 @@ struct TAnswerParts {
     std::vector<QString> Names; // column names, cut to the length a column key keeps
     std::unique_ptr<TRecs<QString>> Rows;
     QJsonValue Raw{QJsonValue::Undefined}; // none unless the answer has one
+    // A raw object the stream reader read is kept as its text instead: where it lies in the text
+    // read, and where each of its members' values lies.
+    struct TRawMember {
+        QString Name;
+        const char *Begin;
+        size_t Size;
+    };
+    const char *RawBegin = nullptr;
+    size_t RawSize = 0;
+    std::vector<TRawMember> RawMembers;
 };
 
 namespace {
@@ -446,6 +456,38 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Where the value that opens at `p` in checked JSON text ends: past its closing bracket or quote,
+// or for another scalar at the blank, comma or bracket after it.
+const char *ValueEnd(const char *p, const char *end)
+{
+    size_t depth = 0;
+    bool inString = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\') {
+                ++p;
+            } else if (c == '"') {
+                inString = false;
+                if (depth == 0)
+                    return p + 1;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                return p;
+            if (--depth == 0)
+                return p + 1;
+        } else if (depth == 0 && (c == ',' || IsBlank(c))) {
+            return p;
+        }
+    }
+    return end;
+}
+
 // A value's JSON text reaches to the next structural character; the blanks before it are not the
 // value's.
 std::string_view Trimmed(std::string_view token)
@@ -580,7 +622,33 @@ private:
     std::vector<std::unique_ptr<TColumn>> FColumns;
 };
 
-class TStreamReader {
+// Builds values out of checked JSON text exactly as the tree reader would hold them: strings kept
+// whole (a byte-order mark opening one included), numbers with every digit of a whole one.
+class TJsonReader {
+public:
+    // Each step returns false where the text is not read exactly as the tree reader reads it.
+    bool Json(od::value value, QJsonValue &json, size_t depth);
+    bool Skip(od::value value, size_t depth);
+
+protected:
+    // A string's characters, its opening quote just behind `raw`, decoded into `out` (room for
+    // as many units as the string has bytes). False for what strict JSON does not allow and for
+    // an escaped high surrogate without its low half.
+    bool Decode(const char *raw, char16_t *out, size_t &units) const;
+    // `token` is the string's JSON text, quotes included, without the blanks after it.
+    bool String(od::value value, std::string_view token, QString &text);
+    bool String(od::value value, QString &text);
+    // The key's characters into FKey, its raw bytes with the closing quote into FKeyRaw.
+    bool Key(od::raw_json_string key);
+    bool Number(od::value value, TNumber &number);
+
+    const char *FEnd = nullptr; // the end of the text being read
+    std::u16string FKey; // the key just read
+    std::string_view FKeyRaw;
+    std::vector<char16_t> FScratch;
+};
+
+class TStreamReader : private TJsonReader {
 public:
     enum TResult : uint8_t { Read, Declined, Unreadable };
 
@@ -599,23 +667,15 @@ private:
     bool Whole(od::value value, int64_t &whole);
     bool Fields(od::value value);
     bool Rows(od::value value);
+    // Rows met ahead of the columns: checked and their place kept, to be read once the columns
+    // are known (ReadLater), as the tree reader looks up object rows after the whole document.
+    bool Later(od::value value);
+    bool ReadLater(const char *text, size_t capacity);
+    bool Raw(od::value value);
     bool ObjectRow(od::object object);
     bool ArrayRow(od::array array);
     // `column` picks the cells met before that the cell may share.
     bool Cell(od::value value, size_t column, QString &cell);
-    bool Json(od::value value, QJsonValue &json, size_t depth);
-    bool Skip(od::value value, size_t depth);
-
-    // A string's characters, its opening quote just behind `raw`, decoded into `out` (room for
-    // as many units as the string has bytes). False for what strict JSON does not allow and for
-    // an escaped high surrogate without its low half.
-    bool Decode(const char *raw, char16_t *out, size_t &units) const;
-    // `token` is the string's JSON text, quotes included, without the blanks after it.
-    bool String(od::value value, std::string_view token, QString &text);
-    bool String(od::value value, QString &text);
-    // The key's characters into FKey, its raw bytes with the closing quote into FKeyRaw.
-    bool Key(od::raw_json_string key);
-    bool Number(od::value value, TNumber &number);
 
     void StartObjectRow();
     void SetColumn(QString &&cell);
@@ -623,15 +683,12 @@ private:
     static std::unique_ptr<TRec<QString>> Row(std::vector<QString> &cells, size_t count);
 
     TAnswerParts &FParts;
-    const char *FEnd = nullptr;
     unsigned FSeen = 0; // the members met so far, a bit each
     bool FFieldsDone = false;
+    std::string_view FLater; // rows to read once the columns are known
     TCellCache FCache;
     std::vector<QString> FCells; // the cells of the array row being read
     std::vector<std::unique_ptr<TRec<QString>>> FBuilt;
-    std::u16string FKey; // the key just read
-    std::string_view FKeyRaw;
-    std::vector<char16_t> FScratch;
 
     // Object rows: column positions by key, a chain for a name given twice, the cells of the row
     // in column order, and the keys of the previous row by position, since rows repeat them.
@@ -720,6 +777,8 @@ TStreamReader::TResult TStreamReader::ParseMembers(const char *text, size_t size
     // Whatever follows the answer object is not part of the answer.
     if (!(FSeen & (1u << mbFields)) || !(FSeen & (1u << mbData)))
         return Declined;
+    if (!FLater.empty() && !ReadLater(text, capacity))
+        return failed();
     return Read;
 }
 
@@ -745,9 +804,9 @@ bool TStreamReader::Member(TMember member, od::value value)
     case mbFields:
         return Fields(value);
     case mbData:
-        return Rows(value);
+        return FFieldsDone ? Rows(value) : Later(value);
     case mbRaw:
-        return Json(value, FParts.Raw, 2);
+        return Raw(value);
     case mbOther:
         return Skip(value, 2);
     }
@@ -845,6 +904,65 @@ bool TStreamReader::Rows(od::value value)
             return false; // a row is an object or an array
         }
     }
+    return true;
+}
+
+bool TStreamReader::Later(od::value value)
+{
+    od::json_type type;
+    if (value.type().get(type))
+        return false;
+    if (type != od::json_type::array && type != od::json_type::object)
+        return Rows(value); // no rows: the columns are not needed
+    const char *begin = value.raw_json_token().data();
+    const char *next = nullptr;
+    if (!Skip(value, 2) || value.current_location().get(next))
+        return false;
+    FLater = Trimmed(std::string_view(begin, size_t(next - begin)));
+    return true;
+}
+
+bool TStreamReader::ReadLater(const char *text, size_t capacity)
+{
+    // A parser of its own, whose index covers the rows only.
+    od::parser parser;
+    od::document document;
+    od::value rows;
+    const size_t room = capacity - size_t(FLater.data() - text);
+    return !parser.iterate(FLater.data(), FLater.size(), room).get(document) && !document.get_value().get(rows)
+           && Rows(rows);
+}
+
+bool TStreamReader::Raw(od::value value)
+{
+    od::json_type type;
+    if (value.type().get(type))
+        return false;
+    if (type != od::json_type::object)
+        return Json(value, FParts.Raw, 2);
+    // Checked as the tree would be built, but only the places of the object and its members are
+    // kept: the tree of a large organisation's reference sets costs several times their text.
+    const char *begin = value.raw_json_token().data();
+    od::object object;
+    if (value.get_object().get(object))
+        return false;
+    for (auto item : object) {
+        od::field field;
+        if (std::move(item).get(field) || !Key(field.key()))
+            return false;
+        QString name = QStringView(FKey).toString();
+        od::value member = field.value();
+        const char *first = member.raw_json_token().data();
+        const char *next = nullptr;
+        if (!Skip(member, 3) || member.current_location().get(next))
+            return false;
+        FParts.RawMembers.push_back({std::move(name), first, Trimmed(std::string_view(first, size_t(next - first))).size()});
+    }
+    const char *next = nullptr;
+    if (value.current_location().get(next))
+        return false;
+    FParts.RawBegin = begin;
+    FParts.RawSize = Trimmed(std::string_view(begin, size_t(next - begin))).size();
     return true;
 }
 
@@ -968,7 +1086,7 @@ bool TStreamReader::Cell(od::value value, size_t column, QString &cell)
     }
 }
 
-bool TStreamReader::Json(od::value value, QJsonValue &json, size_t depth)
+bool TJsonReader::Json(od::value value, QJsonValue &json, size_t depth)
 {
     od::json_type type;
     if (value.type().get(type))
@@ -1037,7 +1155,7 @@ bool TStreamReader::Json(od::value value, QJsonValue &json, size_t depth)
     return false;
 }
 
-bool TStreamReader::Skip(od::value value, size_t depth)
+bool TJsonReader::Skip(od::value value, size_t depth)
 {
     od::json_type type;
     if (value.type().get(type))
@@ -1072,7 +1190,7 @@ bool TStreamReader::Skip(od::value value, size_t depth)
     }
 }
 
-bool TStreamReader::Decode(const char *raw, char16_t *out, size_t &units) const
+bool TJsonReader::Decode(const char *raw, char16_t *out, size_t &units) const
 {
     const auto *p = reinterpret_cast<const uint8_t *>(raw);
     const auto *end = reinterpret_cast<const uint8_t *>(FEnd);
@@ -1147,7 +1265,7 @@ bool TStreamReader::Decode(const char *raw, char16_t *out, size_t &units) const
     return false;
 }
 
-bool TStreamReader::String(od::value value, std::string_view token, QString &text)
+bool TJsonReader::String(od::value value, std::string_view token, QString &text)
 {
     od::raw_json_string raw;
     if (token.size() < 2 || token.back() != '"' || value.get_raw_json_string().get(raw))
@@ -1169,7 +1287,7 @@ bool TStreamReader::String(od::value value, std::string_view token, QString &tex
     return true;
 }
 
-bool TStreamReader::String(od::value value, QString &text)
+bool TJsonReader::String(od::value value, QString &text)
 {
     const std::string_view token = value.raw_json_token();
     od::raw_json_string raw;
@@ -1183,7 +1301,7 @@ bool TStreamReader::String(od::value value, QString &text)
     return true;
 }
 
-bool TStreamReader::Key(od::raw_json_string key)
+bool TJsonReader::Key(od::raw_json_string key)
 {
     // A key's bytes end at its closing quote, which the decoding finds; room for as many units.
     const char *raw = key.raw();
@@ -1208,7 +1326,7 @@ bool TStreamReader::Key(od::raw_json_string key)
     return true;
 }
 
-bool TStreamReader::Number(od::value value, TNumber &number)
+bool TJsonReader::Number(od::value value, TNumber &number)
 {
     const std::string_view token = Trimmed(value.raw_json_token());
     double strict = 0;
@@ -1244,7 +1362,82 @@ void TStreamReader::SetColumn(QString &&cell)
     FSlots[size_t(FColumn)] = std::move(cell); // a key given twice: the later value wins
 }
 
+// Reads a value of a text the stream reader has checked and an answer kept.
+class TSpanReader : public TJsonReader {
+public:
+    // The value of `size` bytes at `offset` in `text`; false when it does not read.
+    bool Open(const QByteArray &text, qsizetype offset, qsizetype size)
+    {
+        const char *begin = text.constData() + offset;
+        FEnd = begin + size;
+        return !FParser.iterate(begin, size_t(size), size_t(text.capacity() - offset)).get(FDocument);
+    }
+    od::document &Document() { return FDocument; }
+
+private:
+    od::parser FParser;
+    od::document FDocument;
+};
+
 } // namespace
+
+QJsonValue TAPIRawText::Tree() const
+{
+    QJsonValue tree(QJsonValue::Undefined);
+    if (IsNull())
+        return tree;
+    TSpanReader reader;
+    od::value value;
+    if (!reader.Open(FText, FOffset, FSize) || reader.Document().get_value().get(value) || !reader.Json(value, tree, 2))
+        return QJsonValue(QJsonValue::Undefined);
+    return tree;
+}
+
+const TAPIRawText::TMember *TAPIRawText::Find(QLatin1StringView Name) const
+{
+    const TMember *member = nullptr;
+    for (const TMember &m : FMembers)
+        if (m.Name == Name)
+            member = &m;
+    return member;
+}
+
+bool TAPIRawText::HasArray(QLatin1StringView Name) const
+{
+    const TMember *member = Find(Name);
+    return member && FText.at(member->Offset) == '[';
+}
+
+TAPIRawText::TElements TAPIRawText::ForEachObject(QLatin1StringView Name,
+                                                  const std::function<void(const QJsonObject &)> &Element) const
+{
+    if (!HasArray(Name))
+        return reNoArray;
+    const TMember *member = Find(Name);
+    // Each element's text is found by its brackets and read on its own: no index of the whole set
+    // is made, only of one element at a time.
+    TSpanReader reader;
+    const char *p = FText.constData() + member->Offset + 1;
+    const char *const end = FText.constData() + member->Offset + member->Size - 1; // the closing bracket
+    for (;;) {
+        while (p < end && (IsBlank(*p) || *p == ','))
+            ++p;
+        if (p >= end)
+            return reRead;
+        const char *const first = p;
+        p = ValueEnd(p, end);
+        if (p == first)
+            return reUnreadable; // a bracket out of place: never so in a checked text
+        if (*first != '{')
+            continue;
+        od::value value;
+        QJsonValue element;
+        if (!reader.Open(FText, first - FText.constData(), p - first) || reader.Document().get_value().get(value)
+            || !reader.Json(value, element, 4) || !element.isObject())
+            return reUnreadable;
+        Element(element.toObject());
+    }
+}
 
 TAPIDataAnswer::TAPIDataAnswer() : FField(std::make_unique<TUAPIKeyList>()), FData(std::make_unique<TAPIDataArray>())
 {
@@ -1276,6 +1469,29 @@ void TAPIDataAnswer::Clear()
     FCount = 0;
     FData->Clear();
     FRaw = QJsonValue(QJsonValue::Undefined);
+    FRawText = TAPIRawText();
+}
+
+const QJsonValue &TAPIDataAnswer::Raw() const
+{
+    if (FRaw.isUndefined() && !FRawText.IsNull())
+        FRaw = FRawText.Tree();
+    return FRaw;
+}
+
+QJsonValue TAPIDataAnswer::TakeRaw()
+{
+    Raw();
+    FRawText = TAPIRawText();
+    return std::exchange(FRaw, QJsonValue(QJsonValue::Undefined));
+}
+
+TAPIRawText TAPIDataAnswer::TakeRawText()
+{
+    if (FRawText.IsNull())
+        return {};
+    FRaw = QJsonValue(QJsonValue::Undefined);
+    return std::exchange(FRawText, TAPIRawText());
 }
 
 uint16_t TAPIDataAnswer::Parse(const QString &Str) noexcept
@@ -1348,15 +1564,19 @@ bool TAPIDataAnswer::ReadAnswer(const QByteArray &utf8, TReader reader)
             // The parser reads a little past the text; the room the bytes were received into
             // has that much to spare, so they are read where they are.
             result = TStreamReader(parts).Parse(utf8.constData(), size, size_t(utf8.capacity()));
+            if (result == TStreamReader::Read) {
+                Take(parts, utf8);
+                return true;
+            }
         } else {
             QByteArray padded;
             padded.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
             padded.append(utf8);
             result = TStreamReader(parts).Parse(padded.constData(), size, size_t(padded.capacity()));
-        }
-        if (result == TStreamReader::Read) {
-            Take(parts);
-            return true;
+            if (result == TStreamReader::Read) {
+                Take(parts, padded);
+                return true;
+            }
         }
         if (result == TStreamReader::Unreadable || reader == TReader::Stream)
             return false;
@@ -1364,12 +1584,33 @@ bool TAPIDataAnswer::ReadAnswer(const QByteArray &utf8, TReader reader)
     TAnswerParts parts;
     if (!ReadTree(utf8, parts))
         return false;
-    Take(parts);
+    Take(parts, utf8);
     return true;
 }
 
-void TAPIDataAnswer::Take(TAnswerParts &parts)
+void TAPIDataAnswer::Take(TAnswerParts &parts, const QByteArray &text)
 {
+    TAPIRawText rawText;
+    if (parts.RawBegin) {
+        // A raw object that is most of the answer keeps the answer's text rather than a copy of
+        // its part; a smaller one is copied out, so a large rest of the answer is not kept for it.
+        QByteArray kept = text;
+        qsizetype base = 0;
+        const qsizetype size = qsizetype(parts.RawSize);
+        if (2 * size < text.size()) {
+            kept = QByteArray();
+            kept.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+            kept.append(parts.RawBegin, size);
+            base = parts.RawBegin - text.constData();
+        }
+        const auto offset = [&](const char *at) { return at - text.constData() - base; };
+        std::vector<TAPIRawText::TMember> members;
+        members.reserve(parts.RawMembers.size());
+        for (TAnswerParts::TRawMember &member : parts.RawMembers)
+            members.push_back({std::move(member.Name), offset(member.Begin), qsizetype(member.Size)});
+        rawText = TAPIRawText(std::move(kept), offset(parts.RawBegin), size, std::move(members));
+    }
+
     FError = uint16_t(uint64_t(parts.Code));
     FCount = int32_t(uint32_t(uint64_t(parts.Count)));
     FDataType = parts.Type;
@@ -1378,4 +1619,5 @@ void TAPIDataAnswer::Take(TAnswerParts &parts)
         FField->Add(TUAPIKey(name));
     FData->LoadData(std::move(parts.Rows), *FField);
     FRaw = std::move(parts.Raw);
+    FRawText = std::move(rawText);
 }

@@ -1,8 +1,11 @@
 #include "ComplexFixture.h"
 #include "StandinService.h"
+#include "UAPIData.h"
 #include "UCurl.h"
+#include "UnitDataCache.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <httplib.h>
@@ -284,4 +287,35 @@ TEST_F(Connecting, AnHttpsServiceIsReachedOnlyWithACertificateItsClientTrusts)
     EXPECT_TRUE(complex->Start());
     EXPECT_EQ(complex->Vars().Organization().Title, "ООО «Щит»");
     EXPECT_EQ(service.LastRequest().Path, "/connect.php");
+}
+
+// The connect answer as the service writes it (members in name order, so the row comes ahead
+// of the column list) is read in one pass, and its reference sets stay text until the cache
+// reads them element by element: no tree of them is made on the way.
+TEST_F(Connecting, TheConnectAnswersSetsStayTextUntilTheCacheReadsThem)
+{
+    QByteArray body = TStandinService::Envelope(0, QJsonArray{"organization"}, QJsonObject{{"organization", "x"}});
+    body.chop(1);
+    body += R"(,"raw":{"client":[{"client":2,"title":"b"},{"client":1,"title":"a"}],"town":[{"town":5}]}})";
+    ASSERT_LT(body.indexOf("\"data\""), body.indexOf("\"fields\"")) << "the row ahead of the columns";
+    TAPIDataAnswer answer;
+    ASSERT_EQ(answer.ParseReply(QByteArray(body), "application/json; charset=utf-8"), 0);
+    EXPECT_EQ(answer.Data().AsStr(dft_organization, 0), "x");
+    const TAPIRawText sets = answer.TakeRawText();
+    ASSERT_FALSE(sets.IsNull()) << "the sets were read into a tree";
+    TDataCache cache;
+    ASSERT_TRUE(cache.LoadSet(sets));
+    EXPECT_EQ(cache.GetData(ctClient)->Count(), 2);
+    EXPECT_EQ(cache.GetTitle(ctClient, 1), "a");
+
+    // Start takes the same way: the answer the stand-in gives loads the lists.
+    TStandinServer service;
+    service.Http().Post("/connect.php", [&body](const httplib::Request &, httplib::Response &res) {
+        res.set_content(body.constData(), size_t(body.size()), "application/json; charset=utf-8");
+    });
+    ASSERT_TRUE(service.Start());
+    complex->Data().SetHost(service.BaseURL());
+    ASSERT_TRUE(complex->Start());
+    EXPECT_EQ(complex->Cache().GetTitle(ctClient, 2), "b");
+    EXPECT_EQ(complex->Cache().GetData(ctTown)->Count(), 1);
 }

@@ -1,4 +1,5 @@
 #include "TestUtil.h"
+#include "UAPIData.h"
 #include "UnitDataCache.h"
 
 #include <gtest/gtest.h>
@@ -426,4 +427,145 @@ TEST(UnitDataCache, AValueHandedOverLoadsAsOneReadAndLeavesItsCopiesWhole)
         EXPECT_EQ(Shown(*moved.GetData(type)), Shown(*read.GetData(type))) << type;
     EXPECT_EQ(Shown(*moved.GetData(ctClient)), (std::vector<TShown>{{"1", "a", clNone}, {"2", "b", clNone}}));
     EXPECT_FALSE(moved.LoadSet(QJsonValue(QJsonArray{1})));
+}
+
+namespace {
+
+// What LoadSet reads into an item, as text, so two caches compare item by item.
+QString Loaded(const TUDataItem &item)
+{
+    const auto key = [](const TUDataKey &k) { return (k.IntKey() ? u"#"_s : u"$"_s) + k.ToString(); };
+    QStringList f{key(item.ID()), item.Title(), QString::number(item.Color(), 16)};
+    if (const auto *i = dynamic_cast<const TDataHaveBoard *>(&item))
+        f << QString::number(i->BoardCount());
+    if (const auto *i = dynamic_cast<const TDataHaveState *>(&item))
+        f << QString::number(i->State());
+    if (const auto *i = dynamic_cast<const TDataBoardFormat *>(&item))
+        f << i->Description();
+    if (const auto *i = dynamic_cast<const TDataClient *>(&item))
+        f << key(i->Manager()) << i->QuillEmail() << i->ContactEmail();
+    if (const auto *i = dynamic_cast<const TDataTown *>(&item))
+        f << key(i->TownType()) << key(i->Region()) << QString::number(i->Population());
+    if (const auto *i = dynamic_cast<const TDataUser *>(&item))
+        f << key(i->Role());
+    if (const auto *i = dynamic_cast<const TDataOperator *>(&item))
+        f << QString::number(i->KN(), 'g', 17) << QString::number(i->PriceType()) << QString::number(i->IsOnline())
+          << QString::number(i->IsRestricted()) << QString::number(double(i->MarginCash().Margin), 'g', 17)
+          << QString::number(i->MarginCash().Extra.Raw()) << QString::number(double(i->MarginBank().Margin), 'g', 17)
+          << QString::number(i->MarginBank().Extra.Raw());
+    if (const auto *i = dynamic_cast<const TDataStickRC *>(&item))
+        f << QString::number(i->IsDefault());
+    if (const auto *i = dynamic_cast<const TDataDocCommon *>(&item))
+        f << QString::number(i->DocType()) << key(i->FileData().FID) << i->FileData().FHash.ToString()
+          << QString::number(i->FileData().Updated.Value(), 'g', 17) << i->FileData().Ext;
+    return f.join(u'|');
+}
+
+std::vector<QString> LoadedSets(const TDataCache &cache)
+{
+    std::vector<QString> out;
+    for (const TDataCacheType type : kServiceSets) {
+        out.push_back(u"set "_s + QString::number(type));
+        for (const TUDataItem *item : *cache.GetData(type))
+            out.push_back(Loaded(*item));
+    }
+    return out;
+}
+
+} // namespace
+
+// The sets as the answer's text load exactly as from the tree the tree reader makes of the same
+// answer: the same items, the same lists kept, the same result.
+TEST(UnitDataCache, SetsReadFromTheAnswersTextLoadAsFromTheTree)
+{
+    const QJsonValue before = Parse(R"({"town": [{"town": 1, "title": "Киев"}], "region": [{"region": 1}],
+        "client": [{"client": 1}], "user": [{"login": "old"}], "firm": [{"firm": 1}]})");
+    const QByteArray cases[] = {
+        // Members of the wrong JSON types.
+        R"({"town": [{"town": "5", "title": 66, "region": [1], "population": "-5", "board_count": {"n": 1},
+                      "color": true, "town_type": null}, {"town": 6.0, "title": null, "region": "8", "color": "FF8000"}],
+            "operator": [{"operator": 1.5, "price_kn": "1,5", "is_online": 1, "price_mc": "x", "price_ec": 1e300,
+                          "price_type": ["c"], "is_restricted": "Y", "price_mb": "2.5", "price_eb": -0.0}],
+            "user": [{"login": 7, "user_name": ["x"], "role": "3.0", "state": 1}]})",
+        // Odd elements, and sets that are no array in the middle of those that are.
+        R"({"region": [7, "x", null, [], {"region": 9, "title": "kept"}, true, {"region": 9, "title": "second"}],
+            "town": {"town": 2}, "client": "x", "user": null, "firm": [{"firm": 2}, {"firm": 1}],
+            "stick_rc": [{"stick_rc": 1, "is_default": "Y"}, {"stick_rc": 2, "is_default": "ENABLED"}]})",
+        // Byte-order marks opening texts and keys, raw or escaped.
+        "{\"region\": [{\"region\": \"\xEF\xBB\xBF" "a\", \"title\": \"\xEF\xBB\xBF\xD0\xA6\"},"
+        " {\"region\": \"\\ufeffb\", \"title\": \"\\ufeff\", \"color\": \"\xEF\xBB\xBF" "FF\"}],"
+        " \"\xEF\xBB\xBFtown\": [{\"town\": 3}], \"firm\": [{\"\xEF\xBB\xBF" "firm\": 4, \"firm\": 5}]}",
+        // Numbers beyond the key's, the count's and a double's exact range.
+        R"({"client": [{"client": 9223372036854775807, "title": 1e300, "manager": 4294967296, "board_count": 9007199254740993},
+                       {"client": -2147483648, "title": -0.0, "manager": -1}, {"client": 12345678901234567890, "title": 0.1},
+                       {"client": 2147483648, "title": 123456789012345678}, {"client": 1e2, "title": 5e-324}],
+            "town": [{"town": 4, "population": 4294967296}, {"town": 5, "population": 1e10}, {"town": 7, "population": -1}]})",
+        // A set given twice (the later counts), escaped names, blanks everywhere, an empty set.
+        R"({ "town" : [ {"town": 1} ] , "town" : [ { "t\u006fwn" : 2 , "title" : "a\"b\u0000" } , 4 ] ,
+             "regi\u006fn" : [ ] , "TOWN": [{"town": 9}] })",
+        R"({})",
+        // Brackets, commas and escaped quotes inside texts; elements nested and written tight.
+        R"({"region":[{"region":"a,]}\\","title":"[{\"x\""},"]",{"region":2,"title":{"t":["}",{}]}},[{"region":3}],{"region":4,"title":"\\\""}]})",
+        R"({"doc_template": [{"doc_template": 1, "doc_type": "act", "fid": "77", "fhash": "0123456789abcdef0123456789abcdefX",
+                              "updated": "2026-01-15 10:20:30", "ext": "docx", "state": "enabled"},
+                             {"doc_template": 2, "doc_type": "nonsense", "updated": "yesterday"}],
+            "mail_template": [{"mail_template": 3, "doc_type": "nonsense", "fid": 5}],
+            "board_format": [{"board_format": "BF", "title": "3x6", "description": {"d": 1}, "board_count": "2"}],
+            "client": [{"client": 41, "title": "Кл", "quill_email": "q@x", "contact_email": 5, "state": "removed",
+                        "manager": "Ivanov"}]})",
+    };
+    for (const QByteArray &raw : cases) {
+        SCOPED_TRACE(raw.toStdString());
+        const QByteArray text = R"({"code":0,"fields":[],"data":[],"raw":)" + raw + "}";
+        TAPIDataAnswer streamed, tree;
+        ASSERT_EQ(streamed.ParseUtf8(text, TAPIDataAnswer::TReader::Stream), 0);
+        ASSERT_EQ(tree.ParseUtf8(text, TAPIDataAnswer::TReader::Tree), 0);
+        const TAPIRawText sets = streamed.TakeRawText();
+        ASSERT_FALSE(sets.IsNull());
+        EXPECT_TRUE(streamed.Raw().isUndefined()) << "the raw value went over as text";
+        ASSERT_TRUE(tree.TakeRawText().IsNull()) << "the tree reader keeps a tree";
+
+        TDataCache fromText, fromTree;
+        ASSERT_TRUE(fromText.LoadSet(before));
+        ASSERT_TRUE(fromTree.LoadSet(before));
+        EXPECT_EQ(fromText.LoadSet(sets), fromTree.LoadSet(tree.TakeRaw()));
+        EXPECT_EQ(LoadedSets(fromText), LoadedSets(fromTree));
+        // The text is only read, never used up: a second cache loads the same from it.
+        TDataCache again;
+        ASSERT_TRUE(again.LoadSet(before));
+        again.LoadSet(sets);
+        EXPECT_EQ(LoadedSets(again), LoadedSets(fromText));
+    }
+    TDataCache cache;
+    EXPECT_FALSE(cache.LoadSet(TAPIRawText())) << "no text is no object";
+}
+
+// Taken from an answer, the sets come as text where the answer kept them so, else as its tree;
+// a raw value that is no object is refused either way.
+TEST(UnitDataCache, AnAnswersSetsLoadWhicheverReaderReadThem)
+{
+    struct Case {
+        const char *name;
+        QByteArray text;
+        bool result;
+        std::vector<QString> towns;
+    };
+    const Case cases[] = {
+        {"read in one pass", R"({"fields":[],"data":[],"raw":{"town":[{"town":2},{"town":1}]}})", true, {"1", "2"}},
+        {"read as a tree", R"({"fields":[],"data":[],"raw":{"town":[{"town":2},{"town":1}]},"data":[]})", true,
+         {"1", "2"}},
+        {"raw an array", R"({"fields":[],"data":[],"raw":[{"town":[{"town":2}]}]})", false, {"7"}},
+        {"raw a text", R"({"fields":[],"data":[],"raw":"town"})", false, {"7"}},
+        {"no raw", R"({"fields":[],"data":[]})", false, {"7"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TAPIDataAnswer answer;
+        ASSERT_EQ(answer.ParseUtf8(c.text), 0);
+        TDataCache cache;
+        ASSERT_TRUE(cache.LoadSet(Parse(R"({"town":[{"town":7}]})")));
+        EXPECT_EQ(cache.LoadSet(answer), c.result);
+        EXPECT_EQ(Keys(*cache.GetData(ctTown)), c.towns);
+        EXPECT_TRUE(answer.Raw().isUndefined()) << "taken from the answer";
+    }
 }

@@ -152,6 +152,23 @@ std::vector<EnvelopeCase> EnvelopeCases()
          0, datJSONRows,
          T{{"1", u"a\"b"_qs}, {"1", u"a\"b"_qs}, {"1", u"a\"b"_qs}, {"1", u"a\"b"_qs}, {"1", "1", u"a\"b"_qs},
            {"1e0", "true", u"a\"b"_qs}}},
+        // Rows ahead of the columns (keys in name order, as a JSON object writer gives them) are
+        // read again once the columns are known.
+        {"object rows ahead of the columns", R"({"data":[{"id":"1"},{"x":2,"id":3}],"fields":["id","x"]})", 0,
+         datJSONRows, T{{"1", ""}, {"3", "2"}}},
+        {"one row ahead of the columns and the raw value",
+         R"({"code":0,"count":1,"data":{"title":"a","id":2},"fields":["id","title"],"raw":{"town":[{"town":1}]}})", 0,
+         datJSONRow, T{{"2", "a"}}},
+        {"array rows ahead of the columns", R"({"data" : [["1","x"]] ,"fields":[]})", 0, datJSONRows, T{{"1", "x"}}},
+        Bad("a null row ahead of the columns", R"({"data":[{"id":"1"},null],"fields":["id"]})"),
+        Bad("rows without columns after them", R"({"data":[{"id":"1"}],"raw":{}})"),
+        Bad("cut short after rows ahead of the columns", R"({"data":[{"id":"1"}],"fields":["id")"),
+        // A raw object is kept as its text; read back as a tree it is the tree reader's.
+        {"raw object with blanks, marks, repeated keys and big numbers",
+         "{\"fields\":[],\"data\":[],\"raw\": { \"a\" : [ 1 , {\"b\":\"\xEF\xBB\xBF\u00e9\"} ] , \"a\":[2] ,"
+         "\"\xEF\xBB\xBFk\":\"\\ufeff\", \"n\": 12345678901234567890, \"m\":-0.0 ,\"i\":-9223372036854775808,"
+         "\"e\":{}, \"z\":[] , \"s\":\"\\u0000\\\"\" } }",
+         0, datJSONRows, T{}},
         Bad("invalid UTF-8 in an ignored member", "{\"fields\":[],\"data\":[],\"junk\":[\"\xED\xA0\x80\"]}"),
         Bad("invalid UTF-8 in an unknown key", "{\"fields\":[\"a\"],\"data\":[{\"\xFF\":1}]}"),
     };
@@ -263,7 +280,6 @@ TEST(APIDataAnswer, DeclinedTextsAreReadByTheTree)
         {"raw tab in a key", "{\"fields\":[\"a\"],\"data\":[{\"a\tb\":\"2\",\"a\":\"1\"}]}", {{"1"}}},
         {"data given twice", R"({"fields":[],"data":[["1"]],"data":[["2"]]})", {{"2"}}},
         {"code given twice", R"({"code":"busy","fields":[],"data":[["1"]],"code":0})", {{"1"}}},
-        {"object rows ahead of the columns", R"({"data":[{"id":"1"}],"fields":["id"]})", {{"1"}}},
         {"columns given again after the rows", R"({"fields":["x"],"data":{"id":"1"},"fields":["id"]})", {{"1"}}},
     };
     for (const Case &c : cases) {
