@@ -488,6 +488,15 @@ const char *ValueEnd(const char *p, const char *end)
     return end;
 }
 
+// Text with neither escapes nor bytes beyond ASCII reads as its own bytes.
+bool IsPlainAscii(std::string_view text)
+{
+    for (const char c : text)
+        if (uint8_t(c) >= 0x80 || c == '\\')
+            return false;
+    return true;
+}
+
 // A value's JSON text reaches to the next structural character; the blanks before it are not the
 // value's.
 std::string_view Trimmed(std::string_view token)
@@ -1093,6 +1102,16 @@ bool TJsonReader::Json(od::value value, QJsonValue &json, size_t depth)
         return false;
     switch (type) {
     case od::json_type::string: {
+        // Plain ASCII, most keys and codes, goes in as it lies in the text without a text made
+        // for it first.
+        const std::string_view token = Trimmed(value.raw_json_token());
+        od::raw_json_string raw;
+        if (token.size() >= 2 && token.back() == '"' && IsPlainAscii(token.substr(1, token.size() - 2))) {
+            if (value.get_raw_json_string().get(raw))
+                return false;
+            json = QJsonValue(QLatin1StringView(token.data() + 1, qsizetype(token.size() - 2)));
+            return true;
+        }
         QString text;
         if (!String(value, text))
             return false;
@@ -1143,10 +1162,18 @@ bool TJsonReader::Json(od::value value, QJsonValue &json, size_t depth)
             QJsonValue member;
             if (std::move(item).get(field) || !Key(field.key()))
                 return false;
-            const QString key = QStringView(FKey).toString();
+            // The key as the text has it when that is plain ASCII (the text outlives this step);
+            // else a copy, since a nested object reads keys of its own.
+            const std::string_view rawKey = FKeyRaw.substr(0, FKeyRaw.size() - 1);
+            const bool plainKey = IsPlainAscii(rawKey);
+            const QString key = plainKey ? QString() : QStringView(FKey).toString();
             if (!Json(field.value(), member, depth + 1))
                 return false;
-            members.insert(key, member); // a repeated key: the later value wins
+            // A repeated key: the later value wins.
+            if (plainKey)
+                members.insert(QLatin1StringView(rawKey.data(), qsizetype(rawKey.size())), member);
+            else
+                members.insert(key, member);
         }
         json = QJsonValue(std::move(members));
         return true;
