@@ -3,6 +3,9 @@
 // the table must work on whatever was read.
 #include "UAPIData.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -97,6 +100,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (stream.ParseUtf8(text, TAPIDataAnswer::TReader::Stream) != TAPIDataAnswer::ErrorUnreadable ||
         stream.ErrorStr().isEmpty())
         Check(SameAnswer(stream, tree));
+
+    // Reference sets kept as text give, element by element, the objects of the tree's arrays.
+    TAPIDataAnswer kept;
+    kept.ParseUtf8(text);
+    const TAPIRawText sets = kept.TakeRawText();
+    if (!sets.IsNull()) {
+        Check(tree.Raw().isObject());
+        const QJsonObject raw = tree.Raw().toObject();
+        for (auto it = raw.begin(); it != raw.end(); ++it) {
+            const QByteArray name = it.key().toLatin1();
+            if (QString::fromLatin1(name) != it.key())
+                continue; // the cache asks for its sets by plain names only
+            QJsonArray objects;
+            for (const QJsonValueConstRef element : it.value().toArray())
+                if (element.isObject())
+                    objects.append(element);
+            qsizetype at = 0;
+            const auto result = sets.ForEachObject(QLatin1StringView(name), [&](const QJsonObject &element) {
+                Check(at < objects.size() && QJsonValue(element) == objects.at(at));
+                ++at;
+            });
+            Check(sets.HasArray(QLatin1StringView(name)) == it.value().isArray());
+            Check(it.value().isArray() ? result == TAPIRawText::reRead && at == objects.size()
+                                       : result == TAPIRawText::reNoArray);
+        }
+    }
 
     // The text path must agree wherever the bytes are UTF-8 the text can carry.
     const QString decoded = QString::fromUtf8(text);

@@ -12,7 +12,10 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -239,6 +242,29 @@ TEST_F(Connecting, SettingsOfTheWrongJSONTypeGiveDefaults)
     EXPECT_FALSE(v.SkipWeekends());
     EXPECT_EQ(v.SMTP.Port, 0);
     EXPECT_EQ(v.ActualPeriod(), 0);
+}
+
+TEST_F(Connecting, AnAnswerThatArrivesSlowlyIsWaitedFor)
+{
+    // A busy service: the whole answer, a few bytes at a time with pauses between, about 1.5 s.
+    TStandinServer slow;
+    slow.Http().Post("/connect.php", [](const httplib::Request &, httplib::Response &res) {
+        const std::string body =
+            TStandinService::Envelope(0, QJsonArray{"organization"}, QJsonObject{{"organization", "ООО «Медленный»"}},
+                                      QJsonObject{{"region", QJsonArray{QJsonObject{{"region", 1}, {"title", "Центр"}}}}})
+                .toStdString();
+        res.set_content_provider(body.size(), "application/json; charset=utf-8", [body](size_t offset, size_t, httplib::DataSink &sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const size_t piece = std::min<size_t>(body.size() - offset, body.size() / 15 + 1);
+            return sink.write(body.data() + offset, piece);
+        });
+    });
+    ASSERT_TRUE(slow.Start());
+    complex->Data().SetHost(slow.BaseURL());
+    EXPECT_TRUE(complex->Start());
+    EXPECT_EQ(complex->Vars().Organization().Title, QStringLiteral("ООО «Медленный»"));
+    EXPECT_EQ(complex->Cache().GetTitle(ctRegion, TUDataKey(QStringLiteral("1"))), QStringLiteral("Центр"));
+    EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(Connecting, AnAnswerCutShortIsNoAnswer)
