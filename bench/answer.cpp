@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -104,33 +105,35 @@ void BM_FromJson(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-// Construction alone: each leg's result is destroyed with the clock stopped.
-void BM_FromJsonBuild(benchmark::State &state)
+// Construction alone: Build makes the result from the text, which is then destroyed with the
+// clock stopped.
+template <class TBuild>
+void BuiltAlone(benchmark::State &state, TBuild Build)
 {
     const QByteArray &text = Answer(state);
     for (auto _ : state) {
-        auto document = std::make_unique<QJsonDocument>(QJsonDocument::fromJson(text));
-        benchmark::DoNotOptimize(document->isObject());
+        auto result = Build(text);
+        benchmark::DoNotOptimize(result.get());
         state.PauseTiming();
-        document.reset();
+        result.reset();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+void BM_FromJsonBuild(benchmark::State &state)
+{
+    BuiltAlone(state, [](const QByteArray &text) { return std::make_unique<QJsonDocument>(QJsonDocument::fromJson(text)); });
+}
+
 void BM_AnswerBuild(benchmark::State &state)
 {
-    const QByteArray &text = Answer(state);
-    for (auto _ : state) {
+    BuiltAlone(state, [&state](const QByteArray &text) {
         auto answer = std::make_unique<TAPIDataAnswer>();
         if (answer->ParseUtf8(text) != 0)
             state.SkipWithError("answer not read");
-        benchmark::DoNotOptimize(answer->Data().RowCount());
-        state.PauseTiming();
-        answer.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * text.size());
+        return answer;
+    });
 }
 
 void BM_Answer(benchmark::State &state)
