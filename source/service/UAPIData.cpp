@@ -1049,7 +1049,14 @@ bool TStreamReader::Cell(od::value value, size_t column, QString &cell)
         const std::string_view token = Trimmed(value.raw_json_token());
         TCellCache::TSlot *slot = FCache.Slot(column, token);
         if (slot && slot->Token == token) {
-            cell = slot->Text; // read and checked when it was met first; the parser steps over it
+            // Read and checked when it was met first. It is still taken from the parser: one left
+            // unread is stepped over by its skipping, which lets a stray ':' after it pass.
+            od::raw_json_string raw;
+            double number = 0;
+            if (type == od::json_type::string ? bool(value.get_raw_json_string().get(raw))
+                                              : bool(value.get_double().get(number)))
+                return false;
+            cell = slot->Text;
             return true;
         }
         if (type == od::json_type::string) {

@@ -114,6 +114,7 @@ std::vector<EnvelopeCase> EnvelopeCases()
          T{{"1"}}},
         {"an open text after the answer", "{\"fields\":[\"id\"],\"data\":[[\"1\"]]}\n\"<b>\xFF", 0, datJSONRows, T{{"1"}}},
         {"a second object after the answer", R"( {"code":3,"fields":[],"data":[]}{"code":0})", 3, datJSONRows, T{}},
+        Bad("a colon after a repeated cell", R"({"fields":["state"],"data":[{"state":"ENABLED","state":"ENABLED":}}]})"),
         Bad("HTML error page", "<html><body><h1>502 Bad Gateway</h1></body></html>"),
         Bad("top value an array", R"([{"fields":[],"data":[]}])"),
         Bad("truncated", R"({"fields":["id"],"data":[{"id":"1"},{"id":)"),
