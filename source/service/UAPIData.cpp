@@ -415,49 +415,15 @@ constexpr size_t MaxDepth = 1024;
 
 constexpr size_t NoEnd = size_t(-1);
 
-// Where the answer object ends: just past the brace that closes the object the text opens with
-// after blanks. 0 when the text does not open with an object, NoEnd when the object is still
-// open as the text ends: the tree reader could not finish such a text either. Strings are told
-// apart as the tree reader tells them (a backslash takes the next character along), and whatever
-// it is lenient about lies inside them.
-size_t AnswerEnd(const char *text, size_t size)
-{
-    const char *p = text;
-    const char *const end = text + size;
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-        ++p;
-    if (p == end || *p != '{')
-        return 0;
-    size_t depth = 0;
-    bool inString = false;
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (inString) {
-            if (c == '\\')
-                ++p;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (--depth == 0)
-                return size_t(p + 1 - text);
-        }
-    }
-    return NoEnd;
-}
-
-namespace od = simdjson::ondemand;
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Where the value that opens at `p` in checked JSON text ends: past its closing bracket or quote,
-// or for another scalar at the blank, comma or bracket after it.
+// Where the value that opens at `p` ends: past its closing bracket or quote, or for another
+// scalar at the blank, comma or bracket after it (or `end`). Null when a string, object or array
+// is still open as the text ends. Strings are told apart as the tree reader tells them (a
+// backslash takes the next character along), and whatever it is lenient about lies inside them.
 const char *ValueEnd(const char *p, const char *end)
 {
     size_t depth = 0;
@@ -485,8 +451,25 @@ const char *ValueEnd(const char *p, const char *end)
             return p;
         }
     }
-    return end;
+    return inString || depth ? nullptr : end;
 }
+
+// Where the answer object ends: just past the brace that closes the object the text opens with
+// after blanks. 0 when the text does not open with an object, NoEnd when the object is still
+// open as the text ends: the tree reader could not finish such a text either.
+size_t AnswerEnd(const char *text, size_t size)
+{
+    const char *p = text;
+    const char *const end = text + size;
+    while (p < end && IsBlank(*p))
+        ++p;
+    if (p == end || *p != '{')
+        return 0;
+    const char *const last = ValueEnd(p, end);
+    return last ? size_t(last - text) : NoEnd;
+}
+
+namespace od = simdjson::ondemand;
 
 // Text with neither escapes nor bytes beyond ASCII reads as its own bytes.
 bool IsPlainAscii(std::string_view text)
@@ -638,6 +621,8 @@ public:
     // Each step returns false where the text is not read exactly as the tree reader reads it.
     bool Json(od::value value, QJsonValue &json, size_t depth);
     bool Skip(od::value value, size_t depth);
+    // Skip, and `span` the value's text, without the blanks after it.
+    bool SkipSpan(od::value value, size_t depth, std::string_view &span);
 
 protected:
     // A string's characters, its opening quote just behind `raw`, decoded into `out` (room for
@@ -923,12 +908,7 @@ bool TStreamReader::Later(od::value value)
         return false;
     if (type != od::json_type::array && type != od::json_type::object)
         return Rows(value); // no rows: the columns are not needed
-    const char *begin = value.raw_json_token().data();
-    const char *next = nullptr;
-    if (!Skip(value, 2) || value.current_location().get(next))
-        return false;
-    FLater = Trimmed(std::string_view(begin, size_t(next - begin)));
-    return true;
+    return SkipSpan(value, 2, FLater);
 }
 
 bool TStreamReader::ReadLater(const char *text, size_t capacity)
@@ -960,12 +940,10 @@ bool TStreamReader::Raw(od::value value)
         if (std::move(item).get(field) || !Key(field.key()))
             return false;
         QString name = QStringView(FKey).toString();
-        od::value member = field.value();
-        const char *first = member.raw_json_token().data();
-        const char *next = nullptr;
-        if (!Skip(member, 3) || member.current_location().get(next))
+        std::string_view span;
+        if (!SkipSpan(field.value(), 3, span))
             return false;
-        FParts.RawMembers.push_back({std::move(name), first, Trimmed(std::string_view(first, size_t(next - first))).size()});
+        FParts.RawMembers.push_back({std::move(name), span.data(), span.size()});
     }
     const char *next = nullptr;
     if (value.current_location().get(next))
@@ -1217,11 +1195,31 @@ bool TJsonReader::Skip(od::value value, size_t depth)
         }
         return true;
     }
+    case od::json_type::string: {
+        // Without escapes a string needs no decoding to be checked: the parser has checked its
+        // bytes as UTF-8 without raw control characters.
+        const std::string_view token = Trimmed(value.raw_json_token());
+        od::raw_json_string raw;
+        if (token.size() >= 2 && token.back() == '"' && !std::memchr(token.data() + 1, '\\', token.size() - 2))
+            return !value.get_raw_json_string().get(raw);
+        QJsonValue scalar;
+        return Json(value, scalar, depth);
+    }
     default: {
         QJsonValue scalar;
         return Json(value, scalar, depth);
     }
     }
+}
+
+bool TJsonReader::SkipSpan(od::value value, size_t depth, std::string_view &span)
+{
+    const char *begin = value.raw_json_token().data();
+    const char *next = nullptr;
+    if (!Skip(value, depth) || value.current_location().get(next))
+        return false;
+    span = Trimmed(std::string_view(begin, size_t(next - begin)));
+    return true;
 }
 
 bool TJsonReader::Decode(const char *raw, char16_t *out, size_t &units) const
@@ -1460,7 +1458,7 @@ TAPIRawText::TElements TAPIRawText::ForEachObject(QLatin1StringView Name,
             return reRead;
         const char *const first = p;
         p = ValueEnd(p, end);
-        if (p == first)
+        if (!p || p == first)
             return reUnreadable; // a bracket out of place: never so in a checked text
         if (*first != '{')
             continue;
